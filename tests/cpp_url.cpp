@@ -1,0 +1,132 @@
+// URLs taken apart, queries read and URLs put together.
+#include "models/query.hpp"
+#include "support.hpp"
+#include <random>
+
+using namespace std::literals;
+using namespace vela;
+
+namespace {
+
+std::string shown_parts(std::string_view text) {
+    const std::optional<url> one = url::parse(text);
+    if (!one)
+        return "nothing";
+    std::string list = std::string(one->scheme());
+    for (const auto &part :
+         {one->user(), one->password(), one->host(), one->port(), one->path(), one->query(), one->fragment()})
+        list += part ? " <" + std::string(*part) + ">" : " -";
+    return list;
+}
+
+std::string built(const url_builder &builder) { return builder.text().value_or("nothing"); }
+
+} // namespace
+
+START_TEST(parts_without_the_fragment_in_them)
+{
+    const std::string_view rows[][2] = {{"s://u:p@h:8080/a/b?x=1#top", "s <u> <p> <h> <8080> </a/b> <x=1> <top>"},
+                                        {"s://h#a?b/c@d#e", "s - - <h> - - - <a?b/c@d#e>"},
+                                        {" s:/h/?#", "s - - <h> - </> <> <>"},
+                                        {"s://[::1]:80", "s - - <[::1]> <80> - - -"},
+                                        {"#s://h", "nothing"},
+                                        {"s://h\0x"sv, "nothing"},
+                                        {"svn+ssh://h", "nothing"}};
+    for (const auto &[text, parts] : rows)
+        assert_text_eq(shown_parts(text), std::string(parts));
+}
+END_TEST
+
+START_TEST(a_port_is_a_number_of_sixteen_bits)
+{
+    const std::pair<const char *, int> rows[] = {
+        {"s://h:0", 0},      {"s://h:65535", 65535}, {"s://h:0080", 80}, {"s://h", -1},    {"s://h:", -1},
+        {"s://h:65536", -1}, {"s://h:-1", -1},       {"s://h:+1", -1},   {"s://h: 1", -1}, {"s://h:80x", -1}};
+    for (const auto &[text, number] : rows) {
+        const auto port = url::parse(text)->port_number();
+        ck_assert_msg((port ? *port : -1) == number, "%s has port %d", text, port ? *port : -1);
+    }
+}
+END_TEST
+
+START_TEST(a_record_is_lent_and_handed_over)
+{
+    std::optional<url> one = url::parse("s://h/p");
+    url moved = std::move(*one);
+    ck_assert_str_eq(moved.get()->path, "/p");
+    url_record *const record = moved.release();
+    ck_assert_str_eq(record->host, "h");
+    url_free(record);
+}
+END_TEST
+
+START_TEST(names_may_come_again_and_values_may_be_missing)
+{
+    const query one("a=1&b&&a=2+3=4&=x&a%3Db=%zz%4&");
+    assert_text_eq(model::listed(one), "[a][1][b][][a][2 3=4][][x][a=b][%zz%4]");
+    ck_assert_uint_eq(one.size(), 5);
+    ck_assert(one.contains("b"));
+    ck_assert(!one.contains("c"));
+    ck_assert(!one.get("A").has_value());
+    assert_text_eq(std::string(one.get("a").value_or("-")), "1");
+    ck_assert(one.get_all("a") == (std::vector<std::string_view>{"1", "2 3=4"}));
+    ck_assert(one.get_all("c").empty());
+    ck_assert(query("&&").empty());
+}
+END_TEST
+
+START_TEST(each_part_has_its_own_code)
+{
+    assert_text_eq(built(url_builder("https", "camera")
+                             .user("a@b", ":/")
+                             .port(8443)
+                             .segment("x y/z+")
+                             .segment("")
+                             .parameter("q r", "1+1&=%")
+                             .parameter("", "~")
+                             .fragment("a#b c")),
+                   "https://a%40b:%3A%2F@camera:8443/x%20y%2Fz+/?q+r=1%2B1%26%3D%25&=~#a%23b%20c");
+    assert_text_eq(built(url_builder().segment("\xC3\xA4\0"sv).parameter("a", "b")), "/%C3%A4%00?a=b");
+    assert_text_eq(built(url_builder("file", "").segment("etc")), "file:///etc");
+    for (const char *address : {"fe80::1", "[fe80::1]"})
+        assert_text_eq(built(url_builder("svn+ssh", address).segment("r")), "svn+ssh://[fe80::1]/r");
+}
+END_TEST
+
+START_TEST(what_would_be_another_url_is_refused)
+{
+    const url_builder rows[] = {url_builder("", "h"),
+                                url_builder("1s", "h"),
+                                url_builder("s:", "h"),
+                                url_builder("s", "a:b/c"),
+                                url_builder("s", "[::1"),
+                                url_builder("s", "[h]"),
+                                url_builder("s", "h").segment(".."),
+                                url_builder("s", "h").segment("."),
+                                url_builder("s", "").port(1),
+                                url_builder().user("u"),
+                                url_builder().segment("").segment("h")};
+    for (size_t i = 0; i < std::size(rows); ++i)
+        ck_assert_msg(!rows[i].text(), "row %zu gives %s", i, built(rows[i]).c_str());
+    assert_text_eq(built(url_builder("s", "h/?#@").segment("...")), "s://h%2F%3F%23%40/...");
+}
+END_TEST
+
+START_TEST(any_text_goes_and_comes_back)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 12, '\0');
+        for (char &ch : text)
+            ch = round % 2 ? "&&==%%+a4fG#/."[random() % 14] : static_cast<char>(random());
+        model::check_query(text);
+    }
+}
+END_TEST
+
+Suite *cpp_url_suite() {
+    return suite_of("cpp_url",
+                    {parts_without_the_fragment_in_them, a_port_is_a_number_of_sixteen_bits,
+                     a_record_is_lent_and_handed_over, names_may_come_again_and_values_may_be_missing,
+                     each_part_has_its_own_code, what_would_be_another_url_is_refused, any_text_goes_and_comes_back});
+}
