@@ -17,7 +17,7 @@ std::string shown_parts(std::string_view text) {
     return list;
 }
 
-std::string built(const url_builder &builder) { return builder.text().value_or("nothing"); }
+std::string built(const url::builder &builder) { return builder.build().value_or("nothing"); }
 
 } // namespace
 
@@ -31,8 +31,8 @@ TEST(parts_without_the_fragment_in_them) {
                                         {"svn+ssh://h", "nothing"}};
     for (const auto &[text, parts] : rows)
         assert_text_eq(shown_parts(text), std::string(parts));
-    std::optional<url> one = url::parse("s://h/p");
-    url moved = std::move(*one);
+    url one = value_of(url::parse("s://h/p"));
+    url moved = std::move(one);
     ck_assert_str_eq(moved.get()->path, "/p");
     url_record *const record = moved.release();
     ck_assert_str_eq(record->host, "h");
@@ -44,7 +44,7 @@ TEST(a_port_is_a_number_of_sixteen_bits) {
         {"s://h:0", 0},      {"s://h:65535", 65535}, {"s://h:0080", 80}, {"s://h", -1},    {"s://h:", -1},
         {"s://h:65536", -1}, {"s://h:-1", -1},       {"s://h:+1", -1},   {"s://h: 1", -1}, {"s://h:80x", -1}};
     for (const auto &[text, number] : rows) {
-        const std::optional<int> port = url::parse(text)->port_number();
+        const std::optional<int> port = value_of(url::parse(text)).port_number();
         ck_assert_msg(port.value_or(-1) == number, "%s has port %d", text, port.value_or(-1));
     }
 }
@@ -63,7 +63,7 @@ TEST(names_may_come_again_and_values_may_be_missing) {
 }
 
 TEST(each_part_has_its_own_code) {
-    assert_text_eq(built(url_builder("https", "camera")
+    assert_text_eq(built(url::builder("https", "camera")
                              .user("a@b", ":/")
                              .port(8443)
                              .segment("x y/z+")
@@ -72,23 +72,23 @@ TEST(each_part_has_its_own_code) {
                              .parameter("", "~")
                              .fragment("a#b c")),
                    "https://a%40b:%3A%2F@camera:8443/x%20y%2Fz+/?q+r=1%2B1%26%3D%25&=~#a%23b%20c");
-    assert_text_eq(built(url_builder().segment("\xC3\xA4\0"sv).parameter("a", "b")), "/%C3%A4%00?a=b");
-    assert_text_eq(built(url_builder("file", "").segment("etc")), "file:///etc");
+    assert_text_eq(built(url::builder().segment("\xC3\xA4\0"sv).parameter("a", "b")), "/%C3%A4%00?a=b");
+    assert_text_eq(built(url::builder("file", "").segment("etc")), "file:///etc");
     for (const char *address : {"fe80::1", "[fe80::1]"})
-        assert_text_eq(built(url_builder("svn+ssh", address).segment("r")), "svn+ssh://[fe80::1]/r");
+        assert_text_eq(built(url::builder("svn+ssh", address).segment("r")), "svn+ssh://[fe80::1]/r");
 }
 
 TEST(what_would_be_another_url_is_refused) {
     // clang-format off
-    for (const url_builder &wrong : {
-        url_builder("", "h"), url_builder("1s", "h"), url_builder("s:", "h"), url_builder("s", "a:b/c"),
-        url_builder("s", "[::1"), url_builder("s", "[h]"), url_builder("s", "h").segment(".."),
-        url_builder("s", "h").segment("."), url_builder("s", "").port(1), url_builder().user("u"),
-        url_builder().segment("").segment("h")})
+    for (const url::builder &wrong : {
+        url::builder("", "h"), url::builder("1s", "h"), url::builder("s:", "h"), url::builder("s", "a:b/c"),
+        url::builder("s", "[::1"), url::builder("s", "[h]"), url::builder("s", "h").segment(".."),
+        url::builder("s", "h").segment("."), url::builder("s", "").port(1), url::builder().user("u"),
+        url::builder().segment("").segment("h")})
         assert_text_eq(built(wrong), "nothing");
     // clang-format on
-    assert_text_eq(built(url_builder("s", "h/?#@").segment("...")), "s://h%2F%3F%23%40/...");
-    assert_text_eq(built(url_builder("s", "[]")), "s://%5B%5D");
+    assert_text_eq(built(url::builder("s", "h/?#@").segment("...")), "s://h%2F%3F%23%40/...");
+    assert_text_eq(built(url::builder("s", "[]")), "s://%5B%5D");
 }
 
 TEST(any_text_goes_and_comes_back) {
