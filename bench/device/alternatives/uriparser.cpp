@@ -3,14 +3,12 @@
 
 static const device::cases registered([] {
     device::add("uriParseSingleUriA", "URL of 77 characters", 1, [] {
-        return [](unsigned times) {
-            while (times--) {
-                UriUriA uri;
-                const char *error;
-                uriParseSingleUriA(
-                    &uri, "https://operator:secret@camera-7.example:8443/axis/ptz/move.cgi?pan=12&zoom=3", &error);
-                uriFreeUriMembersA(&uri);
-            }
+        return [] {
+            UriUriA uri;
+            const char *error;
+            uriParseSingleUriA(&uri, "https://operator:secret@camera-7.example:8443/axis/ptz/move.cgi?pan=12&zoom=3",
+                               &error);
+            uriFreeUriMembersA(&uri);
         };
     });
 });
