@@ -74,6 +74,7 @@ TEST(each_component_has_its_own_encoding) {
                    "https://a%40b:%3A%2F@camera:8443/x%20y%2Fz+/?q+r=1%2B1%26%3D%25&=~#a%23b%20c");
     assert_text_eq(built(url::builder().segment("\xC3\xA4\0"sv).parameter("a", "b")), "/%C3%A4%00?a=b");
     assert_text_eq(built(url::builder("file", "").segment("etc")), "file:///etc");
+    assert_text_eq(url::encode_segment("a/b +~"), "a%2Fb%20+~");
     for (const char *address : {"fe80::1", "[fe80::1]"})
         assert_text_eq(built(url::builder("svn+ssh", address).segment("r")), "svn+ssh://[fe80::1]/r");
 }
